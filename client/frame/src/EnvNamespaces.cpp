@@ -1,15 +1,10 @@
 // The runtime's default namespace table; every call installs its own
 // service's table before it sends anything.
 
+#include "soapframe/EnvelopeNamespaces.h"
 #include "stdsoap2.h"
 
 SOAP_NMAC struct Namespace namespaces[] = {
-    {"SOAP-ENV", "http://schemas.xmlsoap.org/soap/envelope/", "http://www.w3.org/*/soap-envelope",
-     nullptr},
-    {"SOAP-ENC", "http://schemas.xmlsoap.org/soap/encoding/", "http://www.w3.org/*/soap-encoding",
-     nullptr},
-    {"xsi", "http://www.w3.org/2001/XMLSchema-instance", "http://www.w3.org/*/XMLSchema-instance",
-     nullptr},
-    {"xsd", "http://www.w3.org/2001/XMLSchema", "http://www.w3.org/*/XMLSchema", nullptr},
+    ZEVA_SOAP_ENVELOPE_NAMESPACES,
     {nullptr, nullptr, nullptr, nullptr},
 };
