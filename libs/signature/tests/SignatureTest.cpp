@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Base64.h"
+#include "SignatureVerifier.h"
+#include "SigningKey.h"
+#include "TestSupport.h"
+
+namespace {
+
+using zeva::SignatureVerifier;
+using zeva::SigningKey;
+
+std::string NewKey(SigningKey& key) {
+    std::string error;
+    EXPECT_EQ(key.Generate(error), 0) << error;
+    return key.PublicKeyBase64();
+}
+
+std::string SignOf(const SigningKey& key, const std::string& data) {
+    std::string sig;
+    std::string error;
+    EXPECT_EQ(key.Sign(data, sig, error), 0) << error;
+    return sig;
+}
+
+TEST(Base64, StrictDecodingAcceptsOnlyCanonicalText) {
+    struct Case {
+        std::string text;
+        bool ok;
+        std::string bytes;
+    };
+    for (const Case& c : {
+             Case{"YWJj", true, "abc"},
+             Case{"YWI=", true, "ab"},
+             Case{"YQ==", true, "a"},
+             Case{"  YWJj\r\n", true, "abc"},
+             Case{"", false, ""},
+             Case{"YW Jj", false, ""},
+             Case{"YWJ", false, ""},
+             Case{"YQ=a", false, ""},
+             Case{"Y===", false, ""},
+             Case{"YR==", false, ""},  // unused bits set: not the canonical form of "a"
+             Case{"YWJj!", false, ""},
+             Case{"-_8=", false, ""},  // the URL alphabet is not ours
+         }) {
+        SCOPED_TRACE(c.text);
+        std::string out;
+        EXPECT_EQ(zeva::Base64Decode(c.text, out), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(out, c.bytes);
+        }
+    }
+    EXPECT_EQ(zeva::Base64Encode(std::string("\0\xff", 2)), "AP8=");
+}
+
+TEST(Signature, VerifiesOnlyTheExactBytesWithAConfiguredKey) {
+    SigningKey key;
+    SigningKey other;
+    const std::string pub = NewKey(key);
+    const std::string otherPub = NewKey(other);
+    const std::string catalog = "[Version]\r\nVERSION=2.0\r\n[FILES]\r\na.dll=\r\n";
+    const std::string sig = SignOf(key, catalog);
+    std::string changed = catalog;
+    changed[12] ^= 0x01;
+
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::string data;
+        std::string sig;
+        bool ok;
+    };
+    const std::string otherSig = SignOf(other, catalog);
+    std::string shortSig;
+    std::string error;
+    zeva::Base64Decode(sig, shortSig);
+    shortSig.pop_back();
+    for (const Case& c : {
+             Case{"signed bytes", pub, catalog, sig, true},
+             Case{"signature file with a line end", pub, catalog, sig + "\r\n", true},
+             Case{"one byte changed", pub, changed, sig, false},
+             Case{"one byte more", pub, catalog + "\n", sig, false},
+             Case{"signed by another key", pub, catalog, otherSig, false},
+             Case{"rotated: new key second", pub + "," + otherPub, catalog, otherSig, true},
+             Case{"rotated: new key first", otherPub + " , " + pub, catalog, sig, true},
+             Case{"empty signature", pub, catalog, "", false},
+             Case{"not base64", pub, catalog, "this is not a signature!", false},
+             Case{"63 bytes", pub, catalog, zeva::Base64Encode(shortSig), false},
+         }) {
+        SCOPED_TRACE(c.what);
+        SignatureVerifier verifier;
+        ASSERT_EQ(verifier.SetPublicKeys(c.keys, error), 0) << error;
+        error.clear();
+        EXPECT_EQ(verifier.Verify(c.data, c.sig, error), c.ok ? 0 : -1);
+        EXPECT_EQ(error.empty(), c.ok) << error;
+    }
+}
+
+TEST(Signature, UnusablePublicKeysAreRefusedWithTheirText) {
+    SigningKey key;
+    const std::string pub = NewKey(key);
+    for (const std::string& keys :
+         {std::string(""), std::string("abc"), pub + ",", "," + pub, pub.substr(0, 40) + "AAAA=",
+          zeva::Base64Encode(std::string(31, 'k'))}) {
+        SCOPED_TRACE(keys);
+        SignatureVerifier verifier;
+        std::string error;
+        EXPECT_EQ(verifier.SetPublicKeys(keys, error), -1);
+        EXPECT_NE(error.find("public key"), std::string::npos);
+        EXPECT_EQ(verifier.KeyCount(), 0u);
+        EXPECT_EQ(verifier.Verify("x", SignOf(key, "x"), error), -1);
+    }
+}
+
+TEST(SigningKeyFile, SavedPrivateKeyIsOwnerOnlyNeverOverwrittenAndLoadsBack) {
+    zeva::test::TempDir dir;
+    const std::string path = (dir / "release.key").string();
+    SigningKey key;
+    const std::string pub = NewKey(key);
+    EXPECT_EQ(pub.size(), 44u);
+    std::string error;
+    ASSERT_EQ(key.Save(path, error), 0) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(zeva::test::ReadFile(path).find("-----BEGIN PRIVATE KEY-----"), std::string::npos);
+
+    SigningKey second;
+    NewKey(second);
+    EXPECT_EQ(second.Save(path, error), -1);
+    EXPECT_NE(error.find("not overwritten"), std::string::npos) << error;
+
+    SigningKey loaded;
+    ASSERT_EQ(loaded.Load(path, error), 0) << error;
+    EXPECT_EQ(loaded.PublicKeyBase64(), pub);
+    SignatureVerifier verifier;
+    ASSERT_EQ(verifier.SetPublicKeys(pub, error), 0);
+    EXPECT_EQ(verifier.Verify("data", SignOf(loaded, "data"), error), 0) << error;
+
+    zeva::test::WriteFile(dir / "not-a-key", "hello");
+    EXPECT_EQ(loaded.Load((dir / "not-a-key").string(), error), -1);
+    EXPECT_EQ(loaded.Load((dir / "missing").string(), error), -1);
+}
+
+// The signature is plain Ed25519: OpenSSL's own command line verifies it.
+TEST(SigningKeyFile, SignatureVerifiesWithTheOpensslTool) {
+    zeva::test::TempDir dir;
+    SigningKey key;
+    NewKey(key);
+    std::string error;
+    ASSERT_EQ(key.Save((dir / "k.pem").string(), error), 0);
+    const std::string data = "catalog bytes\r\n";
+    zeva::test::WriteFile(dir / "data", data);
+    std::string raw;
+    ASSERT_TRUE(zeva::Base64Decode(SignOf(key, data), raw));
+    zeva::test::WriteFile(dir / "data.sig", raw);
+    const std::string d = dir.path().string();
+    const std::string cmd = "openssl pkey -in '" + d + "/k.pem' -pubout -out '" + d +
+                            "/pub.pem' && openssl pkeyutl -verify -pubin -inkey '" + d +
+                            "/pub.pem' -rawin -in '" + d + "/data' -sigfile '" + d +
+                            "/data.sig' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    zeva::test::WriteFile(dir / "data", data + "x");
+    EXPECT_NE(std::system(cmd.c_str()), 0);
+}
+
+}  // namespace
