@@ -3,8 +3,10 @@
 # only its loopback: a DNS server (dnsmasq) answering the sites' names, web
 # servers of different speeds (one that accepts and never answers), a
 # closed port, a name that does not resolve, the back-office emulator, and
-# the host running the test with two own addresses. The emulator's log must
-# hold one setHttpInfo record per site with the expected facts.
+# the host running the test with three own addresses (one with a user
+# part). Every server is waited for first. The emulator's log must hold one
+# setHttpInfo record per site with the expected facts (the silent site and
+# the closed port as failed ones).
 #   http_on_loopback.sh BIN_DIR APP_BUILD_DIR [--shots DIR]
 # Needs root (unshare -n -m) and dnsmasq; exits 77 (skipped) without them.
 set -euo pipefail
@@ -88,6 +90,8 @@ type 14026 http://fast.zeva.test:18081/index.html
 click 14027
 type 14026 http://127.0.0.1:18082/
 click 14027
+type 14026 http://user:pass@fast.zeva.test:18081/
+click 14027
 shot $work/shots/speedtest-http-idle.png
 click 14018
 wait 1091 网页测速完成 120
@@ -119,6 +123,7 @@ expected = {  # Url: Result, DNSIp
     "127.0.0.1:18081/": ("1", "127.0.0.1"),
     "http://fast.zeva.test:18081/index.html": ("1", "127.0.0.1"),
     "http://127.0.0.1:18082/": ("1", "127.0.0.1"),
+    "http://user:pass@fast.zeva.test:18081/": ("1", "127.0.0.1"),  # the host after the user part
 }
 seen = {field(r, "Url"): r for r in records}
 bad = []
