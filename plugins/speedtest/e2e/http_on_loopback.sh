@@ -3,12 +3,15 @@
 # only its loopback: a DNS server (dnsmasq) answering the sites' names, web
 # servers of different speeds (one that accepts and never answers), a
 # closed port, a name that does not resolve, the back-office emulator, and
-# the host running the test with two own addresses. The emulator's log must
-# hold one setHttpInfo record per site with the expected facts.
+# the host running the test with three own addresses (one with a user
+# part). Every server is waited for first. The emulator's log must hold one
+# setHttpInfo record per site with the expected facts (the silent site and
+# the closed port as failed ones).
 #   http_on_loopback.sh BIN_DIR APP_BUILD_DIR [--shots DIR]
 # Needs root (unshare -n -m) and dnsmasq; exits 77 (skipped) without them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+netlab=$(cd "$here/../../.." && pwd)/tests/netlab/netlab.sh
 bin=$(realpath "$1"); appbuild=$(realpath "$2"); shift 2
 shots=""
 [[ ${1:-} == --shots ]] && shots=$(realpath -m "$2")
@@ -68,6 +71,12 @@ pids+=($!)
 for _ in $(seq 100); do [[ -s $work/port ]] && break; sleep 0.05; done
 [[ -s $work/port ]] || { echo "zeva-backoffice did not start" >&2; exit 1; }
 service="http://127.0.0.1:$(cat "$work/port")/kelv/BService.ws"
+# Nothing is tested before every server and the names answer.
+"$netlab" wait http "$service"
+"$netlab" wait http http://127.0.0.1:18081/index.html
+"$netlab" wait tcp 127.0.0.1 18082
+"$netlab" wait tcp 127.0.0.1 18083
+for name in fast slow silent; do "$netlab" wait dns "$name.zeva.test" 127.0.0.1; done
 "$bin/zeva-cfg" set "$app/Config.dat" Server ServiceURL "$service"
 sites=("fast.zeva.test:18081/index.html" "slow.zeva.test:18082/index.html" "silent.zeva.test:18083/"
        "127.0.0.1:18084/" "nowhere.zeva.test:18081/" "127.0.0.1:18081/")
@@ -80,6 +89,8 @@ click 14008
 type 14026 http://fast.zeva.test:18081/index.html
 click 14027
 type 14026 http://127.0.0.1:18082/
+click 14027
+type 14026 http://user:pass@fast.zeva.test:18081/
 click 14027
 shot $work/shots/speedtest-http-idle.png
 click 14018
@@ -106,12 +117,13 @@ def field(r, name):
 expected = {  # Url: Result, DNSIp
     "fast.zeva.test:18081/index.html": ("1", "127.0.0.1"),
     "slow.zeva.test:18082/index.html": ("1", "127.0.0.1"),
-    "silent.zeva.test:18083/": ("1", "127.0.0.1"),
+    "silent.zeva.test:18083/": ("0", ""),  # connected, never answered: no answer
     "127.0.0.1:18084/": ("0", ""),
     "nowhere.zeva.test:18081/": ("0", ""),
     "127.0.0.1:18081/": ("1", "127.0.0.1"),
     "http://fast.zeva.test:18081/index.html": ("1", "127.0.0.1"),
     "http://127.0.0.1:18082/": ("1", "127.0.0.1"),
+    "http://user:pass@fast.zeva.test:18081/": ("1", "127.0.0.1"),  # the host after the user part
 }
 seen = {field(r, "Url"): r for r in records}
 bad = []

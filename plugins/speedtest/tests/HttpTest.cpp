@@ -363,8 +363,11 @@ TEST(HttpRecord, AddressParts) {
         {"http://www.a.test/x/y", "www.a.test", 80, "/x/y", true},
         {"https://www.a.test:8443/", "www.a.test", 8443, "/", true},
         {"www.a.test:0/p", "www.a.test", 80, "/p", true},
-        {"www.a.test:99999", "www.a.test", 0, "/", false},
+        {"www.a.test:99999", "", 0, "/", false},
         {"10.1.2.3:81", "10.1.2.3", 81, "/", true},
+        {"http://user:pass@10.1.2.3/", "10.1.2.3", 80, "/", true},
+        {"user:pass@www.a.test:8080/p", "www.a.test", 8080, "/p", true},
+        {"http://user:pass@/", "", 0, "/", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -378,6 +381,21 @@ TEST(HttpRecord, AddressParts) {
     }
     EXPECT_TRUE(IsDottedAddress("10.1.2.3"));
     EXPECT_FALSE(IsDottedAddress("www.a.test"));
+}
+
+TEST(HttpRecord, AUserPartIsNoHostTheLookUpAndConnectionGoToTheHostAfterIt) {
+    FakeResolver resolver;
+    resolver.answers["www.a.test"] = {"10.1.2.3", 7};
+    FakeConnector connector;
+    connector.connectMs["10.1.2.3:8080"] = 12;
+    const S_HttpInfo r = AnsweredRecord("http://user:pass@www.a.test:8080/", 300, {}, resolver,
+                                        connector, {"acc", "5", "1.0"});
+    EXPECT_EQ(r.DNSIp, "10.1.2.3");
+    EXPECT_EQ(r.DNSTimeDelay, "7");
+    EXPECT_EQ(r.TCPTimeDelay, "12");
+    EXPECT_EQ(r.Result, "1");
+    for (const auto& [host, limit] : resolver.asked) EXPECT_EQ(host, "www.a.test");
+    EXPECT_EQ(connector.connects, std::vector<std::string>{"10.1.2.3:8080/6"});
 }
 
 TEST(HttpRecord, ANameThatDoesNotResolveHasNoAddressAndNoConnection) {

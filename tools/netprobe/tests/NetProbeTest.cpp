@@ -39,13 +39,14 @@ public:
     Site()
         : LoopbackHttpServer([](httplib::Server& server) {
               server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
-                  res.set_content_provider(1ull << 30, "application/octet-stream",
-                                           [](size_t, size_t, httplib::DataSink& sink) {
-                                               static const std::string slice(16 * 1024, 'x');
-                                               sink.write(slice.data(), slice.size());
-                                               std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                                               return true;
-                                           });
+                  res.set_content_provider(
+                      1ull << 30, "application/octet-stream",
+                      [](size_t, size_t, httplib::DataSink& sink) {
+                          static const std::string slice(16 * 1024, 'x');
+                          sink.write(slice.data(), slice.size());
+                          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                          return true;
+                      });
               });
               server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
                   res.set_content("<html>hi</html>", "text/html");
@@ -123,6 +124,28 @@ TEST(NetProbeCli, WebTimesEachAddress) {
     const auto failed = probe("web " + ClosedUrl());
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_NE(failed.out.find("failed"), std::string::npos);
+}
+
+TEST(NetProbeCli, WebTimesTheHostAfterAUserPartAndFailsAddressesWithoutAHost) {
+    Site site;
+    NetProbe probe;
+    const std::string port = std::to_string(site.port());
+    const auto r = probe("web --json http://user:pass@127.0.0.1:" + port + "/page");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(
+        r.out, std::regex("\"ip\":\"127.0.0.1\",\"dns_ms\":[0-9]+,\"connect_ms\":[0-9]+,"
+                          "\"response_ms\":[0-9]+,\"ok\":true")))
+        << r.out;
+
+    const auto bad = probe("web --json http://user:pass@/ http://127.0.0.1:99999/");
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(std::count(bad.out.begin(), bad.out.end(), '\n'), 1) << bad.out;
+    EXPECT_TRUE(std::regex_search(
+        bad.out, std::regex("\"url\":\"http://user:pass@/\",\"ip\":null,\"dns_ms\":null,"
+                            "\"connect_ms\":null,\"response_ms\":null,\"ok\":false")))
+        << bad.out;
+    EXPECT_NE(bad.err.find("http://user:pass@/: "), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("http://127.0.0.1:99999/: "), std::string::npos) << bad.err;
 }
 
 TEST(NetProbeCli, SystemDescribesThisMachine) {
