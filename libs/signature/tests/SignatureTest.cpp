@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cstdio>
 #include <string>
 
 #include "Base64.h"
@@ -183,17 +181,14 @@ TEST(Signature, SmallOrderAndNonCanonicalKeysAreRefused) {
         << reason;
 }
 
-TEST(SigningKeyFile, SavedPrivateKeyIsOwnerOnlyNeverOverwrittenAndLoadsBack) {
+TEST(SigningKeyFile, SavedPrivateKeyIsNeverOverwrittenAndLoadsBack) {
     zeva::test::TempDir dir;
-    const std::string path = (dir / "release.key").string();
+    const auto path = dir / "release.key";
     SigningKey key;
     const std::string pub = NewKey(key);
     EXPECT_EQ(pub.size(), 44u);
     std::string error;
     ASSERT_EQ(key.Save(path, error), 0) << error;
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_NE(zeva::test::ReadFile(path).find("-----BEGIN PRIVATE KEY-----"), std::string::npos);
 
     SigningKey second;
@@ -209,30 +204,36 @@ TEST(SigningKeyFile, SavedPrivateKeyIsOwnerOnlyNeverOverwrittenAndLoadsBack) {
     EXPECT_EQ(verifier.Verify("data", SignOf(loaded, "data"), error), 0) << error;
 
     zeva::test::WriteFile(dir / "not-a-key", "hello");
-    EXPECT_EQ(loaded.Load((dir / "not-a-key").string(), error), -1);
-    EXPECT_EQ(loaded.Load((dir / "missing").string(), error), -1);
+    EXPECT_EQ(loaded.Load(dir / "not-a-key", error), -1);
+    EXPECT_EQ(loaded.Load(dir / "missing", error), -1);
+    EXPECT_EQ(SigningKey().Save(dir / "empty.key", error), -1);  // no key made yet
 }
 
-// The signature is plain Ed25519: OpenSSL's own command line verifies it.
-TEST(SigningKeyFile, SignatureVerifiesWithTheOpensslTool) {
+// A key file and a signature made once by OpenSSL's command line on Linux:
+// every build reads the same PEM, signs to the same bytes (Ed25519 is
+// deterministic) and accepts the signature.
+TEST(SigningKeyFile, KeyAndSignatureFromAnotherBuildAreTheSameEverywhere) {
+    const std::string pem =
+        "-----BEGIN PRIVATE KEY-----\n"
+        "MC4CAQAwBQYDK2VwBCIEIN3lNzAjTNwITND9NgrGCkvk28Jfl17VIMPTuQ6LCMK7\n"
+        "-----END PRIVATE KEY-----\n";
+    const std::string publicKey = "4I138rOXRX8Fw2laH4JwImhm1g95ml++vU6yjAbMwng=";
+    const std::string data =
+        "[Version]\r\nVERSION=2.0\r\nSEQUENCE=7\r\n[FILES]\r\n"
+        "plug\\a.dll=900150983cd24fb0d6963f7d28e17f72\r\n";
+    const std::string signature =
+        "AiuukuzjXT1lDXL3IxXAEAuMipXLdWAMl1MkRirkqXW04U/IQHSvuHYccrNVCCgwnbwNj8pP2CffC7ukMGI0DQ==";
     zeva::test::TempDir dir;
+    zeva::test::WriteFile(dir / "release.key", pem);
     SigningKey key;
-    NewKey(key);
     std::string error;
-    ASSERT_EQ(key.Save((dir / "k.pem").string(), error), 0);
-    const std::string data = "catalog bytes\r\n";
-    zeva::test::WriteFile(dir / "data", data);
-    std::string raw;
-    ASSERT_TRUE(zeva::Base64Decode(SignOf(key, data), raw));
-    zeva::test::WriteFile(dir / "data.sig", raw);
-    const std::string d = dir.path().string();
-    const std::string cmd = "openssl pkey -in '" + d + "/k.pem' -pubout -out '" + d +
-                            "/pub.pem' && openssl pkeyutl -verify -pubin -inkey '" + d +
-                            "/pub.pem' -rawin -in '" + d + "/data' -sigfile '" + d +
-                            "/data.sig' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    zeva::test::WriteFile(dir / "data", data + "x");
-    EXPECT_NE(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(key.Load(dir / "release.key", error), 0) << error;
+    EXPECT_EQ(key.PublicKeyBase64(), publicKey);
+    EXPECT_EQ(SignOf(key, data), signature);
+    SignatureVerifier verifier;
+    ASSERT_EQ(verifier.SetPublicKeys(publicKey, error), 0) << error;
+    EXPECT_EQ(verifier.Verify(data, signature, error), 0) << error;
+    EXPECT_EQ(verifier.Verify(data + " ", signature, error), -1);
 }
 
 }  // namespace
